@@ -26,9 +26,9 @@ struct CredentialCase {
   const char* user;          // --user
   const char* env_password;  // KIVO_PASSWORD, or null
   const char* netrc;
-  const char* prompt;     // the prompt's answer; null declines
+  const char* prompt;  // the prompt's answer; null declines
   bool has_prompt;
-  const char* expect;     // "user:password", or "!" and the error kind's name
+  const char* expect;  // "user:password", or "!" and the error kind's name
 };
 
 const CredentialCase kCases[] = {
@@ -43,13 +43,11 @@ const CredentialCase kCases[] = {
     {"DefaultEntry", "https://dav.test/b/", "", nullptr,
      "machine other.test login a password b\ndefault login eve password epw", nullptr, false,
      "eve:epw"},
-    {"UrlUserThenPrompt", "https://dave@dav.test/b/", "", nullptr, "", "typed", true,
-     "dave:typed"},
+    {"UrlUserThenPrompt", "https://dave@dav.test/b/", "", nullptr, "", "typed", true, "dave:typed"},
     {"NobodyLogsIn", "http://dav.test/b/", "", nullptr, "", nullptr, false, ":"},
     {"NoPasswordAnywhere", "https://dav.test/b/", "frank", nullptr,
      "machine dav.test login other password x", nullptr, false, "!unauthorized"},
-    {"PromptDeclined", "https://dav.test/b/", "gina", nullptr, "", nullptr, true,
-     "!unauthorized"},
+    {"PromptDeclined", "https://dav.test/b/", "gina", nullptr, "", nullptr, true, "!unauthorized"},
     {"PasswordInUrlRefused", "https://hal:secret@dav.test/b/", "", nullptr, "", nullptr, false,
      "!bad-target"},
 };
